@@ -183,6 +183,13 @@ const char* const kCzechIds[] = {
     "Enter valid metrics address (an IP address)",
     "Metrics are served at http://%s/metrics",
     "The metrics endpoint cannot listen on %s: %s",
+    "Use the system proxy",
+    "The proxy type is not supported: %s",
+    "The system proxy settings did not answer in time.",
+    "The proxy did not accept the user name and password.",
+    "The proxy asks for a user name and password; give them in the proxy address "
+    "(http://user:password@proxy:port).",
+    "The proxy refused the connection: %s",
     "Uptime counts the checks that loaded, slow ones included; an outage lasts from the first "
     "failed check to the next one that loaded. Load times are those of the checks that had one.",
 };
