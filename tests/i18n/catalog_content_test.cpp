@@ -190,6 +190,8 @@ const char* const kCzechIds[] = {
     "The proxy asks for a user name and password; give them in the proxy address "
     "(http://user:password@proxy:port).",
     "The proxy refused the connection: %s",
+    "Checks at once",
+    "1 - One at a time",
     "Uptime counts the checks that loaded, slow ones included; an outage lasts from the first "
     "failed check to the next one that loaded. Load times are those of the checks that had one.",
 };
